@@ -3,6 +3,7 @@
 
 #include "upload/NetworkLink.h"
 #include "upload/Frames.h"
+#include "upload/LinkUrl.h"
 #include "upload/PosixSerialLink.h"
 #include "upload/Telnet.h"
 #include "upload/Upload.h"
@@ -389,4 +390,34 @@ TEST(Rfc2217Protocol, CancelPurgesAndFailuresAreReported) {
         EXPECT_EQ(result.failure.reason,
                   "127.0.0.1:" + std::to_string(port) + ": Connection refused");
     }
+}
+
+// What a device string names: a converter's URL, parsed, or refused with the reason.
+TEST(LinkUrlParsing, UrlsAreTakenOrRefusedWithAReason) {
+    const struct {
+        const char* device;
+        const char* address; // null when refused
+        const char* why;
+    } cases[] = {
+        {"rfc2217://192.168.1.50:2217", "192.168.1.50:2217", ""},
+        {"SOCKET://sign.local:4001/?logging=debug", "sign.local:4001", ""},
+        {"socket://[::1]:04001", "[::1]:4001", ""},
+        {"socket://sign.local", nullptr, "port number is missing"},
+        {"socket://sign.local:70000", nullptr, "1 to 65535"},
+        {"rfc2217://admin:secret@sign.local:2217", nullptr, "password"},
+        {"telnet://sign.local:23", nullptr, "only socket:// and rfc2217://"},
+        {"socket://:4001", nullptr, "host name"},
+    };
+    for (const auto& c : cases) {
+        std::string why;
+        const auto url = parseLinkUrl(c.device, &why);
+        EXPECT_EQ(url.has_value(), c.address != nullptr) << c.device;
+        if (url) {
+            EXPECT_EQ(url->address(), c.address) << c.device;
+        } else {
+            EXPECT_NE(why.find(c.why), std::string::npos) << c.device << ": " << why;
+        }
+    }
+    EXPECT_FALSE(looksLikeUrl("/dev/ttyUSB0"));
+    EXPECT_FALSE(looksLikeUrl("COM7"));
 }
