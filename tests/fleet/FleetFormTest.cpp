@@ -120,6 +120,9 @@ private slots:
         QCOMPARE(m_broker->patterns,
                  (std::vector<std::string>{"lumetra/shop-1/availability", "lumetra/shop-1/state"}));
         QVERIFY(m_form->brokerLabel()->text().contains("[::1]:1884"));
+        open(QStringLiteral("mqtt://host/shop-1?prefix=shops"));
+        QCOMPARE(m_broker->patterns,
+                 (std::vector<std::string>{"shops/shop-1/availability", "shops/shop-1/state"}));
 
         struct Case {
             const char* address;
@@ -129,7 +132,7 @@ private slots:
             {"tcp://host", "не понят"},
             {"mqtt://user:secret@host", "password"},
             {"mqtt://host:0", "port"},
-            {"mqtt://:1883", "no host"},
+            {"mqtt://:1883", "host name is empty"},
             {"mqtt://host/a/b", "one topic level"},
         };
         for (const auto& c : cases) {
