@@ -282,12 +282,36 @@ TEST(LinkUrlParsing, UrlsAreTakenOrRefusedWithAReason) {
         {"socket://sign.local:70000", "the port number must be 1 to 65535"},
         {"rfc2217://admin:secret@sign.local:2217",
          "a user name or password does not belong in the URL"},
-        {"telnet://sign.local:23", "only socket:// and rfc2217:// are known"},
+        {"telnet://sign.local:23", "only socket://, rfc2217://, mqtt:// and mqtts:// are known"},
         {"socket://:4001", "the host name is empty or has characters a host name cannot have"},
+        // A broker's sign: "address user sign prefix".
+        {"mqtt://broker/shop-1", "broker:1883 - shop-1 lumetra"},
+        {"MQTTS://ops@broker:9883/shop-1/?prefix=chain/north",
+         "broker:9883 ops shop-1 chain/north"},
+        {"mqtts://[::1]/s", "[::1]:8883 - s lumetra"},
+        {"mqtt://ops:secret@broker/s",
+         "a password does not belong in the URL; the settings name a password file ([Broker] "
+         "PasswordFile)"},
+        {"mqtt://broker", "the URL names no sign: expected mqtt://host/SIGN"},
+        {"mqtt://broker/a/b", "the sign is one topic level, without /, + or #"},
+        {"mqtt://broker/s+", "the sign is one topic level, without /, + or #"},
+        {"mqtt://broker/s?prefix=a/#", "the prefix is empty or has +, # or an empty level"},
+        {"mqtt://broker/s?qos=2", "the only query a broker's URL takes is ?prefix=PREFIX"},
+        {"mqtt://@broker/s", "the user name is empty or has an @"},
     };
     for (const auto& [device, expected] : cases) {
         std::string why;
         const auto url = parseLinkUrl(device, &why);
-        EXPECT_EQ(url ? url->address() : why, expected) << device;
+        const std::string parts =
+            !url || !url->broker() ? (url ? url->address() : why)
+                                   : url->address() + " " + (url->user.empty() ? "-" : url->user) +
+                                         " " + url->sign + " " + url->prefix;
+        EXPECT_EQ(parts, expected) << device;
     }
+    // Listing a broker's signs needs no sign, and only a broker will do.
+    EXPECT_EQ(parseBrokerUrl("mqtt://broker")->sign, "");
+    EXPECT_EQ(parseBrokerUrl("mqtt://broker/s")->sign, "s");
+    std::string why;
+    EXPECT_FALSE(parseBrokerUrl("socket://h:1", &why));
+    EXPECT_EQ(why, "expected mqtt:// or mqtts://");
 }
